@@ -81,6 +81,7 @@ struct ForwardClient::Impl : Endpoint {
       beast::get_lowest_layer(*ws).async_connect(results, [this, ws](beast::error_code ec2, const tcp::endpoint&) {
         if (stopped()) return;
         if (ec2) return retry("cannot connect: " + ec2.message());
+        sendAtOnce(beast::get_lowest_layer(*ws).socket());
         handshake(ws);
       });
     });

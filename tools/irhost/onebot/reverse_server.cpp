@@ -53,7 +53,10 @@ struct ReverseServer::Impl : Endpoint {
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (stopped()) return;
-      if (!ec) handshake(std::move(socket));
+      if (!ec) {
+        sendAtOnce(socket);
+        handshake(std::move(socket));
+      }
       accept();
     });
   }

@@ -28,6 +28,13 @@ using WsStream = beast::websocket::stream<beast::tcp_stream>;
 
 inline std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
 
+// Small frames (a reply, an echo) go out at once instead of waiting on the previous segment's
+// acknowledgement. A socket that refuses the option still works, only slower: errors are ignored.
+inline void sendAtOnce(net::ip::tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.set_option(net::ip::tcp::no_delay(true), ignored);
+}
+
 class Endpoint;
 
 class Session : public std::enable_shared_from_this<Session> {
