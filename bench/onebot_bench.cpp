@@ -2,6 +2,8 @@
 // implementation stand-in over loopback: quiet group messages absorbed per second, a keyword
 // reply's time from the event sent to the send_group_msg action received, and the same round trip
 // against a bare WebSocket answerer as the floor. Round trips report their median and p99.
+// With --million, also the serve process's memory over a million events (over a minute):
+//   bench_onebot --million --benchmark_filter=Million
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,7 +28,9 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/onebot_files.h"  // generated: IRHOST_PROGRAM, PLUGIN_LIBRARY
 #include "stubs/onebot_standin.h"
@@ -129,12 +133,13 @@ class Serve {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
-  // Resident memory of the serve process, in MiB.
-  double residentMiB() const {
+  // A memory figure of the serve process from /proc/<pid>/status ("VmRSS", "VmHWM"), in MiB.
+  double memoryMiB(const std::string& field = "VmRSS") const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
+    const std::string head = field + ":";
     while (std::getline(in, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+      if (line.rfind(head, 0) == 0) return std::stod(line.substr(head.size())) / 1024.0;
     return 0;
   }
 
@@ -274,15 +279,94 @@ void BM_QuietGroupMessages(benchmark::State& state) {
   // The serve process's processor time per message, markers included.
   state.counters["serve_cpu_us_per_msg"] =
       (serve->cpuSeconds() - cpu0) * 1e6 / static_cast<double>(state.iterations() * (kBatch + groups));
-  state.counters["serve_rss_MiB"] = serve->residentMiB();
+  state.counters["serve_rss_MiB"] = serve->memoryMiB();
   std::this_thread::sleep_for(100ms);
   if (s.actions().size() != seen) state.SkipWithError("a quiet message brought an action");
 }
 BENCHMARK(BM_QuietGroupMessages)->ArgName("groups")->Arg(1)->Arg(8)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A million group messages over the 8 groups from 50,000 members, with the serve process's
+// resident memory (VmRSS) and its peak (VmHWM) read after 100,000, 250,000, 500,000, 750,000 and
+// 1,000,000 of them. One message in 100 is the keyword (a reply goes out and its answer comes back
+// through the pending-call table), one in 50 carries a picture of its own (the picture table), the
+// rest are quiet. Batches of 1,000 end with one keyword message per group, so that when every
+// reply of a batch is out the batch has been handled. A batch stays below the 1,024 frames the
+// bridge reads ahead while a call waits for its reply (four times its queue of 256): a larger
+// burst leaves the replies behind unread events until the calls time out. Over a minute:
+// registered by --million only.
+void BM_MemoryOverAMillionEvents(benchmark::State& state) {
+  constexpr int kBatch = 1000;
+  constexpr int kEvents = 1000000;
+  OneBotStandin s;
+  if (s.connect(serve->port(), {}) != 101) return state.SkipWithError("no connection to irhost serve");
+  s.answer("send_group_msg", {{"message_id", 1}});
+  const std::vector<int> samples = {100000, 250000, 500000, 750000, 1000000};
+  std::size_t expected = s.actions().size();
+  const double before = serve->memoryMiB();
+  std::fprintf(stderr, "%9s  %10s  %10s\n", "events", "VmRSS MiB", "VmHWM MiB");
+  std::fprintf(stderr, "%9d  %10.1f  %10.1f\n", 0, before, serve->memoryMiB("VmHWM"));
+  const double cpu0 = serve->cpuSeconds();
+  for (auto _ : state) {
+    std::size_t next = 0;
+    for (long long sent = 0; sent < kEvents; sent += kBatch) {
+      for (int k = 0; k < kBatch; ++k) {
+        const long long n = sent + k;
+        const long long user = 30000 + (n * 7919) % 50000;
+        const long long id = 2000000 + n;
+        if (k >= kBatch - kGroups) {  // the batch's markers
+          s.sendRaw(keywordFrame(kFirstGroup + (k - (kBatch - kGroups)), user, id));
+          ++expected;
+          continue;
+        }
+        const long long group = kFirstGroup + k % kGroups;
+        if (n % 100 == 37) {
+          s.sendRaw(keywordFrame(group, user, id));
+          ++expected;
+        } else if (n % 50 == 11) {
+          json picture = text("看看这个 ");
+          picture.push_back({{"type", "image"},
+                             {"data", {{"file", std::to_string(n) + ".image"},
+                                       {"url", "http://127.0.0.1:9/pictures/" + std::to_string(n) + ".jpg"}}}});
+          s.sendRaw(OneBotStandin::groupMessage("10001", group, user, id, std::move(picture)).dump());
+        } else {
+          s.sendRaw(OneBotStandin::groupMessage("10001", group, user, id, text("大家好，今天天气不错 " + std::to_string(n))).dump());
+        }
+      }
+      if (!s.waitForActions(expected, 60s)) return state.SkipWithError("a batch not answered within 60 s");
+      const long long done = sent + kBatch;
+      if (next < samples.size() && done == samples[next]) {
+        const double rss = serve->memoryMiB(), hwm = serve->memoryMiB("VmHWM");
+        std::fprintf(stderr, "%9lld  %10.1f  %10.1f\n", done, rss, hwm);
+        const std::string at = std::to_string(done / 1000) + "k";
+        state.counters["rss_MiB_" + at] = rss;
+        if (done == kEvents) state.counters["hwm_MiB_" + at] = hwm;
+        ++next;
+      }
+    }
+  }
+  state.SetItemsProcessed(kEvents);
+  state.counters["rss_MiB_before"] = before;
+  state.counters["serve_cpu_us_per_msg"] = (serve->cpuSeconds() - cpu0) * 1e6 / kEvents;
+  std::this_thread::sleep_for(100ms);
+  const auto all = s.actions();
+  if (all.size() != expected) return state.SkipWithError("not one send per keyword message");
+  for (const auto& a : all)
+    if (a["action"] != "send_group_msg") return state.SkipWithError("an action other than a send");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --million adds the memory case (over a minute); the default runs leave it out.
+  const auto last = std::remove_if(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--million"; });
+  if (last != argv + argc) {
+    argc = static_cast<int>(last - argv);
+    argv[argc] = nullptr;
+    benchmark::RegisterBenchmark("BM_MemoryOverAMillionEvents", BM_MemoryOverAMillionEvents)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Serve s;
