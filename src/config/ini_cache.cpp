@@ -18,17 +18,13 @@ constexpr long long kCoarseClockLagNs = 20000000LL;  // 20 ms: two ticks at the 
 
 long long nanos(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * kNs + t.tv_nsec; }
 
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtime = 0, ctime = 0;
-  bool operator==(const Identity&) const = default;
-};
+}  // namespace
 
-Identity identityOf(const struct stat& st) {
-  return Identity{st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+FileIdentity identityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
 }
+
+namespace {
 
 // The coarsest clock step the stamp can come from (see the header).
 long long stepOf(long long stamp) {
@@ -42,14 +38,23 @@ long long stepOf(long long stamp) {
   return step;
 }
 
-// Whether a copy read at `readAt` (taken before the file was opened) can hide no later write.
-bool oldEnough(const Identity& id, long long readAt) {
+}  // namespace
+
+bool readAfterStampAged(const FileIdentity& id, long long readAt) {
   const long long stamp = id.ctime > id.mtime ? id.ctime : id.mtime;
   return readAt - stamp > std::max(stepOf(id.mtime), stepOf(id.ctime)) + kCoarseClockLagNs;
 }
 
+long long realtimeNow() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanos(now);
+}
+
+namespace {
+
 struct Copy {
-  Identity identity;
+  FileIdentity identity;
   std::shared_ptr<const std::string> bytes;
 };
 
@@ -59,19 +64,20 @@ std::unordered_map<std::string, Copy>& copies() {
   return map;
 }
 
-long long realtimeNow() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return nanos(now);
-}
-
 }  // namespace
 
-std::shared_ptr<const std::string> cachedFileBytes(const std::string& path, ReadStatus& status) {
+std::shared_ptr<const std::string> cachedFileBytes(const std::string& path, ReadStatus& status,
+                                                   std::size_t largeFrom, bool* large) {
+  if (large) *large = false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
     forgetFile(path);
+    return nullptr;
+  }
+  if (large && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= largeFrom) {
+    *large = true;
+    status = ReadStatus::Ok;
     return nullptr;
   }
   if (S_ISREG(st.st_mode)) {
@@ -92,10 +98,10 @@ std::shared_ptr<const std::string> cachedFileBytes(const std::string& path, Read
     forgetFile(path);
     return nullptr;
   }
-  const Identity identity = identityOf(opened);
+  const FileIdentity identity = identityOf(opened);
   std::lock_guard<std::mutex> lock(cacheMutex);
   if (bytes->size() <= kMaxCachedBytes && static_cast<off_t>(bytes->size()) == opened.st_size &&
-      oldEnough(identity, readAt)) {
+      readAfterStampAged(identity, readAt)) {
     if (copies().size() >= kMaxCachedFiles) copies().clear();
     copies()[path] = Copy{identity, bytes};
   } else {

@@ -21,16 +21,35 @@
 // Only files up to 1 MiB are kept (profiles and the core file); larger ones are read every time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "config/ini_text.h"
 
 namespace config::ini {
 
+// A file's identity as the rule above compares it.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtime = 0, ctime = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const struct stat& st);
+// The rule: a copy read at `readAt` (the real-time clock in nanoseconds, taken before the file
+// was opened) can hide no later write of a file of that identity.
+bool readAfterStampAged(const FileIdentity& id, long long readAt);
+long long realtimeNow();
+
 // The file's bytes, from the cache when its copy is still the file, else read afresh (and kept
 // when the rule allows). `status` as readFileBytes.
-std::shared_ptr<const std::string> cachedFileBytes(const std::string& path, ReadStatus& status);
+// With `largeFrom`: a file of at least that many bytes is not read (nullptr, status Ok, `large`
+// set) and is left to the caller.
+std::shared_ptr<const std::string> cachedFileBytes(const std::string& path, ReadStatus& status,
+                                                   std::size_t largeFrom = SIZE_MAX, bool* large = nullptr);
 
 // Drops the copy of a file this process just replaced (it would no longer match anyway).
 void forgetFile(const std::string& path);

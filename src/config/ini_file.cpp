@@ -13,9 +13,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "config/file_view.h"
 #include "config/ini_cache.h"
 #include "config/ini_text.h"
 #include "config/ini_transaction.h"
+#include "config/tail_patch.h"
+#include "config/write_steps.h"
 #include "text/search.h"
 
 namespace config {
@@ -40,10 +43,20 @@ bool isOurTemporary(std::string_view name) {
   return name.size() > 1;  // the leading dot and at least one byte of the file's name
 }
 
-// Removes the temporary files that writers killed half-way left in the folder, once it is
-// written again. A live writer's file is younger than a minute (a replace takes milliseconds), so
-// only older ones go. A folder is swept at most once a minute per process: the plug-in's own
-// folder holds one folder per group and is written at every gift.
+std::atomic<bool> faultInstalled{false};
+std::mutex faultMutex;
+std::function<int(WriteStep, const std::string&)>& writeFault() {
+  static std::function<int(WriteStep, const std::string&)> fault;
+  return fault;
+}
+
+}  // namespace
+
+namespace ini {
+
+// A live writer's file is younger than a minute (a replace takes milliseconds), so only older ones
+// go. A folder is swept at most once a minute per process: the plug-in's own folder holds one
+// folder per group and is written at every gift.
 void sweepStaleTemporaries(const std::string& folder) {
   static std::mutex sweepMutex;
   static std::unordered_map<std::string, time_t> lastSweep;
@@ -67,14 +80,6 @@ void sweepStaleTemporaries(const std::string& folder) {
   ::closedir(dir);
 }
 
-std::atomic<bool> faultInstalled{false};
-std::mutex faultMutex;
-std::function<int(WriteStep, const std::string&)>& writeFault() {
-  static std::function<int(WriteStep, const std::string&)> fault;
-  return fault;
-}
-
-// True when a test made this step fail; errno then holds the error it chose.
 bool injectedFault(WriteStep step, const std::string& path) {
   if (!faultInstalled.load(std::memory_order_acquire)) return false;
   std::function<int(WriteStep, const std::string&)> fault;
@@ -86,6 +91,10 @@ bool injectedFault(WriteStep step, const std::string& path) {
   if (error != 0) errno = error;
   return error != 0;
 }
+
+}  // namespace ini
+
+namespace {
 
 // Writes the pieces in order, as few system calls as the kernel allows (it may write less than
 // asked, and takes at most IOV_MAX pieces at a time).
@@ -141,7 +150,7 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == npos ? target : target.substr(slash + 1);
-  sweepStaleTemporaries(folder);
+  ini::sweepStaleTemporaries(folder);
   static std::atomic<unsigned long> counter{0};
   std::string temp;
   int fd = -1;
@@ -149,7 +158,7 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
     temp = folder + "." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." +
            std::to_string(counter.fetch_add(1)) + ".tmp";
     // Mode 0666 under the umask, like any new file; a missing folder fails here and creates nothing.
-    if (injectedFault(WriteStep::CreateTemp, target)) return false;
+    if (ini::injectedFault(WriteStep::CreateTemp, target)) return false;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
@@ -158,10 +167,11 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
   // An unsynced replace still syncs a new file: only renaming over an existing file makes ext4
   // flush the new bytes before the rename is committed, so no power loss can leave a cut file.
   const bool syncs = sync == Sync::Durable || !existed;
-  bool ok = !injectedFault(WriteStep::Write, target) && writeAll(fd, pieces) &&
-            (!syncs || (!injectedFault(WriteStep::Sync, target) && ::fsync(fd) == 0));
+  bool ok = !ini::injectedFault(WriteStep::Write, target) && writeAll(fd, pieces) &&
+            (!syncs || (!ini::injectedFault(WriteStep::Sync, target) && ::fsync(fd) == 0));
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = !injectedFault(WriteStep::Rename, target) && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok && existed) ini::retireTailJournal(target, static_cast<std::size_t>(old.st_size) >= ini::kPatchFilesFrom);
+  if (ok) ok = !ini::injectedFault(WriteStep::Rename, target) && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   ini::forgetFile(target);
   if (target != path) ini::forgetFile(path);
@@ -194,15 +204,36 @@ std::vector<IniSection> readIniSections(const std::string& path) {
   return sections;
 }
 
-std::optional<std::string> findIniValue(const std::string& path, std::string_view section, std::string_view key) {
-  ini::ReadStatus status;
-  const std::shared_ptr<const std::string> data = ini::cachedFileBytes(path, status);
-  if (!data) return std::nullopt;
-  const auto span = ini::findSection(*data, ini::storedName(section));
+namespace {
+
+std::optional<std::string> valueIn(std::string_view data, const std::optional<ini::SectionSpan>& span,
+                                   std::string_view key) {
   if (!span) return std::nullopt;
-  const auto found = ini::findKey(*data, *span, ini::storedName(key));
+  const auto found = ini::findKey(data, *span, ini::storedName(key));
   if (!found) return std::nullopt;
   return ini::valueText(found->parsed.value);
+}
+
+// A large file (a records file) is looked up through its section index when it has a proven one.
+std::optional<std::string> findLargeIniValue(const std::string& path, std::string_view section, std::string_view key) {
+  const std::string name = ini::storedName(section);
+  std::optional<ini::SectionSpan> span;
+  ini::FileView view(path, true, false);
+  if (view.findSection(name, span)) return valueIn(view.data(), span, key);
+  ini::FileView whole(path, false, false);
+  whole.findSection(name, span);
+  return valueIn(whole.data(), span, key);
+}
+
+}  // namespace
+
+std::optional<std::string> findIniValue(const std::string& path, std::string_view section, std::string_view key) {
+  ini::ReadStatus status;
+  bool large = false;
+  const std::shared_ptr<const std::string> data = ini::cachedFileBytes(path, status, ini::kPatchFilesFrom, &large);
+  if (large) return findLargeIniValue(path, section, key);
+  if (!data) return std::nullopt;
+  return valueIn(*data, ini::findSection(*data, ini::storedName(section)), key);
 }
 
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key,

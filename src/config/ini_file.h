@@ -19,7 +19,9 @@
 // Each CR or LF inside a value (or a name) is stored as a blank, so a value can never add lines.
 // Every other line of an existing file keeps its bytes, line ending included. The file is
 // replaced atomically (a temporary file in the same folder, then rename), so a crash never leaves
-// a cut file; it keeps the old file's permission bits. Temporary files of our naming left more than
+// a cut file; it keeps the old file's permission bits. A file of 256 KiB or more whose edits lie
+// in its last 64 KiB is patched in place instead, as safely (tail_patch.h); it keeps a hidden
+// journal beside it, "." + name + ".journal". Temporary files of our naming left more than
 // a minute ago by a writer that was killed are removed when their folder is next written. A file that exists but cannot be read or
 // written is left alone and the write fails. A name the format cannot hold is refused and the
 // write fails: a key holding '=' or starting with ';' or '[', a section ending in the first byte
@@ -85,7 +87,9 @@ bool makeFolder(const std::string& path);
 // replaced); a step for which it answers an errno value (ENOSPC, EROFS, EIO...) fails as if the
 // system had refused it: the write fails, leaves no temporary file and the old file unchanged.
 // 0 lets the step run. Process-wide; an empty function removes it.
-enum class WriteStep { CreateTemp, Write, Sync, Rename };
+// A large file edited only near its end is patched in place (tail_patch.h): Journal (its old tail
+// recorded), Write, Sync, then ClearJournal; a fault at any of them puts the old tail back.
+enum class WriteStep { CreateTemp, Write, Sync, Rename, Journal, ClearJournal };
 void setWriteFault(std::function<int(WriteStep step, const std::string& path)> fault);
 
 }  // namespace config

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "config/ini_file.h"
+#include "config/tail_patch.h"
 #include "text/gbk.h"
 #include "text/search.h"
 
@@ -108,6 +109,13 @@ void forEachHeader(std::string_view data, std::size_t from, Visit visit) {
 
 }  // namespace
 
+void listSectionHeaders(std::string_view data, std::size_t from, std::vector<HeaderLine>& out) {
+  forEachHeader(data, from, [&](const Line& line, std::string_view name) {
+    out.push_back(HeaderLine{line.begin, name});
+    return true;
+  });
+}
+
 std::optional<SectionSpan> findSection(std::string_view data, std::string_view section) {
   std::optional<SectionSpan> span;
   forEachHeader(data, 0, [&](const Line& line, std::string_view name) {
@@ -177,8 +185,10 @@ namespace {
 
 // Reads the whole file through `room(capacity)`, which gives a buffer of that many bytes keeping
 // the bytes read so far (nullptr: no memory). `done` receives the number of bytes read.
+// A file large enough to be patched in place is read under its journal's shared lock, so a patch
+// is never seen half written.
 template <class Room>
-ReadStatus readWith(const std::string& path, struct stat* opened, std::size_t& done, Room room) {
+ReadStatus readWith(const std::string& path, struct stat* opened, std::size_t& done, Room room, bool guarded = false) {
   done = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
@@ -186,6 +196,11 @@ ReadStatus readWith(const std::string& path, struct stat* opened, std::size_t& d
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return ReadStatus::Failed;
+  }
+  if (!guarded && static_cast<std::size_t>(st.st_size) >= kPatchFilesFrom) {
+    ::close(fd);
+    const PatchReadGuard guard(path);
+    return readWith(path, opened, done, room, true);
   }
   if (opened) *opened = st;
   // One read for the size the file had when opened, then more until the end (it may have grown).

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace config::ini {
 
@@ -43,6 +44,14 @@ struct SectionSpan {
   std::size_t end = 0;
 };
 std::optional<SectionSpan> findSection(std::string_view data, std::string_view section);
+
+// Every section header line at or after `from` (a line start), in file order, duplicates
+// included: where its line begins and its name.
+struct HeaderLine {
+  std::size_t begin = 0;
+  std::string_view name;
+};
+void listSectionHeaders(std::string_view data, std::size_t from, std::vector<HeaderLine>& out);
 
 // The first key line of the name inside the section, with its parsed name and value.
 struct KeyLine {

@@ -1,10 +1,13 @@
 #include "config/ini_transaction.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
+#include "config/file_view.h"
 #include "config/ini_text.h"
+#include "config/tail_patch.h"
 #include "text/search.h"
 
 namespace config {
@@ -41,12 +44,28 @@ struct Section {
 
 struct IniTransaction::State {
   std::string path;
-  ini::FileBytes bytes;
-  std::string_view data;  // the file's bytes, in `bytes`
-  ini::ReadStatus status = ini::ReadStatus::Missing;
+  std::unique_ptr<ini::FileView> view;
+  std::string_view data;  // the file's bytes, in `view`
   // Sections looked at, by folded name; nullopt: not in the file and not added.
   std::map<std::string, std::optional<Section>> sections;
   std::vector<std::string> added;  // folded names of added sections, in order
+  // Every write, as stored names and value, to apply again after a restart.
+  std::vector<std::array<std::string, 3>> writes;
+
+  void open(bool sparse) {
+    view = std::make_unique<ini::FileView>(path, sparse, true);
+    data = view->data();
+  }
+
+  // A sparse view gone stale (the file changed under a writer that does not hold the folder
+  // lock): the file is read whole again and the writes so far applied to it; reads already
+  // answered stay as they were, as with any writer racing without the lock.
+  void restart() {
+    open(false);
+    sections.clear();
+    added.clear();
+    for (const auto& [section, key, value] : writes) apply(section, key, value);
+  }
 
   // The section of that name, read from the file on first use; nullptr when there is none.
   Section* section(const std::string& name) {
@@ -54,7 +73,7 @@ struct IniTransaction::State {
     auto it = sections.find(folded);
     if (it == sections.end()) {
       std::optional<Section> s;
-      if (const auto span = ini::findSection(data, name)) {
+      if (const auto span = find(name)) {
         s.emplace();
         s->inFile = true;
         s->anchor = span->header;
@@ -67,6 +86,26 @@ struct IniTransaction::State {
       it = sections.emplace(folded, std::move(s)).first;
     }
     return it->second ? &*it->second : nullptr;
+  }
+
+  std::optional<ini::SectionSpan> find(const std::string& name) {
+    std::optional<ini::SectionSpan> span;
+    if (!view->findSection(name, span)) {
+      restart();
+      view->findSection(name, span);
+    }
+    return span;
+  }
+
+  void apply(const std::string& sectionName, const std::string& keyName, std::string_view value) {
+    Section* s = section(sectionName);
+    if (!s) s = &addSection(sectionName);
+    if (Key* k = s->find(keyName)) {
+      k->value = ini::blankLineBreaks(value);
+      k->rewritten = true;
+    } else {
+      s->keys.push_back(Key{keyName, ini::blankLineBreaks(value), false, false, Line{}});
+    }
   }
 
   Section& addSection(const std::string& name) {
@@ -86,6 +125,9 @@ struct IniTransaction::State {
   struct Edited {
     std::vector<std::string> texts;
     std::vector<std::string_view> pieces;
+    std::size_t firstChange = 0;  // the old bytes before it are unchanged
+    std::vector<ini::Shift> shifts;  // each edit of the old bytes, in order
+    std::string_view added;          // the sections added at the end
   };
   bool edited(Edited& out) const {
     struct Edit {
@@ -119,6 +161,7 @@ struct IniTransaction::State {
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
       return a.at != b.at ? a.at < b.at : a.length < b.length;
     });
+    out.firstChange = edits.empty() ? data.size() : edits.front().at;
     out.texts.clear();
     out.texts.reserve(edits.size() + 1);
     out.pieces.clear();
@@ -126,7 +169,10 @@ struct IniTransaction::State {
     const auto put = [&](std::string_view piece) {
       if (!piece.empty()) out.pieces.push_back(piece);
     };
+    out.shifts.clear();
+    out.added = {};
     for (Edit& e : edits) {
+      out.shifts.push_back(ini::Shift{e.at, static_cast<long long>(e.text.size()) - static_cast<long long>(e.length)});
       put(data.substr(pos, e.at - pos));
       put(out.texts.emplace_back(std::move(e.text)));
       pos = e.at + e.length;
@@ -141,7 +187,8 @@ struct IniTransaction::State {
         tail.append("[").append(s.name).append("]\r\n");
         for (const Key& k : s.keys) tail.append(keyLine(k));
       }
-      put(out.texts.emplace_back(std::move(tail)));
+      out.added = out.texts.emplace_back(std::move(tail));
+      put(out.added);
     }
     return true;
   }
@@ -149,8 +196,7 @@ struct IniTransaction::State {
 
 IniTransaction::IniTransaction(std::string path) : state_(std::make_unique<State>()) {
   state_->path = std::move(path);
-  state_->status = ini::readFileBytes(state_->path, state_->bytes);
-  state_->data = state_->bytes.view();
+  state_->open(true);
 }
 
 IniTransaction::~IniTransaction() = default;
@@ -169,26 +215,62 @@ std::string IniTransaction::read(std::string_view section, std::string_view key,
 }
 
 bool IniTransaction::write(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string sectionName = ini::storedName(section);
-  const std::string keyName = ini::storedName(key);
+  std::string sectionName = ini::storedName(section);
+  std::string keyName = ini::storedName(key);
   if (!ini::storableNames(sectionName, keyName)) return false;
-  if (state_->status == ini::ReadStatus::Failed) return false;
-  Section* s = state_->section(sectionName);
-  if (!s) s = &state_->addSection(sectionName);
-  if (Key* k = s->find(keyName)) {
-    k->value = ini::blankLineBreaks(value);
-    k->rewritten = true;
-  } else {
-    s->keys.push_back(Key{keyName, ini::blankLineBreaks(value), false, false, Line{}});
-  }
+  if (state_->view->status() == ini::ReadStatus::Failed) return false;
+  state_->apply(sectionName, keyName, value);
+  state_->writes.push_back({std::move(sectionName), std::move(keyName), std::string(value)});
   return true;
 }
 
 bool IniTransaction::commit(Sync sync) {
-  if (state_->status == ini::ReadStatus::Failed) return false;
-  State::Edited out;
-  if (!state_->edited(out)) return true;
-  return writeFilePieces(state_->path, out.pieces, sync);
+  State& st = *state_;
+  // A sparse view loads what the edits need; should the file change meanwhile, the transaction
+  // restarts on the whole file (once: a whole view never goes stale).
+  for (;;) {
+    if (st.view->status() == ini::ReadStatus::Failed) return false;
+    const bool sparse = st.view->sparse();
+    const std::size_t size = st.data.size();
+    // Added sections look at the file's last byte.
+    if (sparse && !st.view->load(size - 1, size)) {
+      st.restart();
+      continue;
+    }
+    State::Edited out;
+    if (!st.edited(out)) return true;
+    // A large file whose edits all lie near its end (a records file gaining a section) is
+    // patched in place; any other is replaced whole.
+    std::size_t newSize = 0;
+    for (std::string_view piece : out.pieces) newSize += piece.size();
+    const std::size_t oldTail = size - out.firstChange, newTail = newSize - out.firstChange;
+    if (sync == Sync::Durable && st.view->status() == ini::ReadStatus::Ok && size >= ini::kPatchFilesFrom &&
+        newSize >= ini::kPatchFilesFrom && oldTail <= ini::kMaxPatchBytes && newTail <= ini::kMaxPatchBytes) {
+      if (sparse && !st.view->load(out.firstChange, size)) {
+        st.restart();
+        continue;
+      }
+      std::string tail;
+      tail.reserve(newTail);
+      std::size_t skip = out.firstChange;
+      for (std::string_view piece : out.pieces) {
+        const std::size_t cut = std::min(skip, piece.size());
+        skip -= cut;
+        tail.append(piece.substr(cut));
+      }
+      const ini::PatchResult result =
+          ini::patchFileTail(st.path, st.view->opened(), out.firstChange, st.data.substr(out.firstChange), tail);
+      if (result != ini::PatchResult::NotTried) return result == ini::PatchResult::Written;
+    }
+    if (sparse && !st.view->load(0, size)) {
+      st.restart();
+      continue;
+    }
+    const bool written = writeFilePieces(st.path, out.pieces, sync);
+    if (written && size >= ini::kPatchFilesFrom)
+      ini::noteOwnReplace(st.path, st.view->opened(), out.shifts, out.added, newSize - out.added.size());
+    return written;
+  }
 }
 
 }  // namespace config

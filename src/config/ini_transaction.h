@@ -1,11 +1,14 @@
 // IniTransaction: several key edits to one INI file written as one atomic replace.
 //
 // The file is read once when the transaction opens; reads answer from it with the edits made so
-// far; commit writes the result once (one temporary file, one fsync, one rename). The bytes are
-// exactly what the same writeIniValue calls, one after the other, would have left, so records
-// files keep their form; nothing is written when the edits leave the bytes as they were. Reading
-// finds a member's section by jumping between the lines that start with '[', so a file of a
-// hundred thousand sections costs a few milliseconds, not one parse per key.
+// far; commit writes the result once: one replace (one temporary file, one fsync, one rename), or
+// for a large file edited only near its end one patch in place under an undo journal
+// (tail_patch.h). The bytes are exactly what the same writeIniValue calls, one after the other,
+// would have left, so records files keep their form; nothing is written when the edits leave the
+// bytes as they were. A large file with a proven section index (section_index.h) is read only
+// where the transaction looks (file_view.h), so a join into a group of a hundred thousand members
+// costs what a join into a new group costs; otherwise reading finds a section by jumping between
+// the lines that start with '['.
 //
 // The transaction does not lock: a read-modify-write of records holds the folder's FolderLock
 // from opening to commit. A file that exists but cannot be read is never replaced: its reads give

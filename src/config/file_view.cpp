@@ -1,0 +1,103 @@
+#include "config/file_view.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "config/ini_cache.h"
+#include "config/tail_patch.h"
+
+namespace config::ini {
+
+namespace {
+
+bool preadAll(int fd, char* out, std::size_t size, std::size_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<std::size_t>(n);
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileView::FileView(const std::string& path, bool sparse, bool writer) : path_(path) {
+  const long long readAt = realtimeNow();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    status_ = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kPatchFilesFrom) {
+    ::close(fd);
+    status_ = readFileBytes(path, small_, &opened_);
+    data_ = small_.view().data();
+    size_ = small_.view().size();
+    return;
+  }
+  if (writer) makeTailJournal(path);
+  // Under the journal's shared lock no patch runs: the count, the status and what is read agree.
+  const PatchReadGuard guard(path);
+  const std::optional<std::uint64_t> writes = guard.writes();
+  if (sparse && ::fstat(fd, &st) == 0 && lookupSection(path, st, writes, {}).known) {
+    // Untouched pages of an anonymous mapping cost nothing: only what is loaded is read.
+    void* room = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED) {
+      mapped_ = static_cast<char*>(room);
+      data_ = mapped_;
+      size_ = static_cast<std::size_t>(st.st_size);
+      opened_ = st;
+      writes_ = writes;
+      fd_ = fd;
+      status_ = ReadStatus::Ok;
+      return;
+    }
+  }
+  ::close(fd);
+  status_ = readFileBytes(path, small_, &opened_);
+  data_ = small_.view().data();
+  size_ = small_.view().size();
+  if (status_ == ReadStatus::Ok) indexFile(path, opened_, readAt, data(), writes);
+}
+
+FileView::~FileView() {
+  if (fd_ >= 0) ::close(fd_);
+  if (mapped_) ::munmap(mapped_, size_);
+}
+
+bool FileView::findSection(std::string_view name, std::optional<SectionSpan>& span) {
+  span.reset();
+  if (!sparse()) {
+    span = ini::findSection(data(), name);
+    return true;
+  }
+  const IndexAnswer answer = lookupSection(path_, opened_, writes_, name);
+  if (!answer.known) return false;
+  if (!answer.place) return true;
+  if (!load(answer.place->header, answer.place->end)) return false;
+  span = SectionSpan{lineAt(data(), answer.place->header), answer.place->end};
+  return true;
+}
+
+bool FileView::load(std::size_t begin, std::size_t end) {
+  if (!sparse()) return true;
+  if (end > size_) end = size_;
+  if (begin >= end) return true;
+  for (const auto& [from, to] : loaded_)
+    if (from <= begin && end <= to) return true;
+  const PatchReadGuard guard(path_);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !(identityOf(st) == identityOf(opened_)) || guard.writes() != writes_) return false;
+  if (!preadAll(fd_, mapped_ + begin, end - begin, begin)) return false;
+  loaded_.emplace_back(begin, end);
+  return true;
+}
+
+}  // namespace config::ini
