@@ -201,6 +201,13 @@ void writeClaimRegister(long entries) {
   config::writeWholeFile(config::RecordsPath("20002", gbk("每日领取.ini")), reg);
 }
 
+// The first event after the process starts reads each records file whole (and indexes a large
+// one); the benchmarks measure the events after it.
+void joinOnce(events::HostEvent& e, long& next) {
+  e.passiveQQ = std::to_string(next++);
+  events::dispatchEvent(e);
+}
+
 void BM_Join(benchmark::State& state) {
   Installation install;
   if (!install.ok()) return state.SkipWithError("no temporary folder");
@@ -210,13 +217,35 @@ void BM_Join(benchmark::State& state) {
   events::HostEvent e = groupMessage({});
   e.kind = 212;
   long next = 900000000;
+  joinOnce(e, next);
   for (auto _ : state) {
     e.passiveQQ = std::to_string(next++);
     events::dispatchEvent(e);
   }
-  if (install.sent() != static_cast<long>(state.iterations())) state.SkipWithError("not answered once per join");
+  if (install.sent() != static_cast<long>(state.iterations()) + 1) state.SkipWithError("not answered once per join");
 }
 BENCHMARK(BM_Join)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An invitation by a member recorded halfway through the files: his statistics change in the
+// middle of the file, so that file is replaced whole while the join record is appended.
+void BM_InvitedJoin(benchmark::State& state) {
+  Installation install;
+  if (!install.ok()) return state.SkipWithError("no temporary folder");
+  LoopbackServices services;
+  wireOrders(services);
+  writeJoinRecords(state.range(0));
+  events::HostEvent e = groupMessage({});
+  e.kind = 219;
+  e.activeQQ = std::to_string(100000000 + state.range(0) / 2);
+  long next = 900000000;
+  joinOnce(e, next);
+  for (auto _ : state) {
+    e.passiveQQ = std::to_string(next++);
+    events::dispatchEvent(e);
+  }
+  if (install.sent() != static_cast<long>(state.iterations()) + 1) state.SkipWithError("not answered once per join");
+}
+BENCHMARK(BM_InvitedJoin)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Claim(benchmark::State& state) {
   Installation install;
@@ -226,11 +255,13 @@ void BM_Claim(benchmark::State& state) {
   writeClaimRegister(state.range(0));
   events::HostEvent e = groupMessage(gbk("领取名片赞"));
   long next = 900000000;
+  e.activeQQ = std::to_string(next++);
+  events::dispatchEvent(e);  // the first after the start reads the register whole
   for (auto _ : state) {
     e.activeQQ = std::to_string(next++);
     events::dispatchEvent(e);
   }
-  if (install.sent() != static_cast<long>(state.iterations())) state.SkipWithError("not answered once per claim");
+  if (install.sent() != static_cast<long>(state.iterations()) + 1) state.SkipWithError("not answered once per claim");
 }
 BENCHMARK(BM_Claim)->Arg(0)->Arg(1000)->Arg(219000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
