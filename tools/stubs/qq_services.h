@@ -24,12 +24,12 @@ class PortraitService {
   std::shared_ptr<State> state_;
 };
 
-// "/headimg_dl?dst_uin=N&spec=S&img_type=jpg" answers a small JPEG-like picture (image/jpeg) that
+// "/headimg_dl?dst_uin=N&spec=S&img_type=jpg" answers a small JPEG picture (image/jpeg) that
 // differs per QQ number: see pictureFor.
 class AvatarService {
  public:
   explicit AvatarService(StubServer& server);
-  static std::string pictureFor(const std::string& qq);  // FF D8 FF E0 ... N ... FF D9
+  static std::string pictureFor(const std::string& qq);  // a JPEG whose comment names N
 };
 
 // "/v2/ocr/json" answers UTF-8 JSON {"result":[{"content":"..."},...]}: the texts of the first
