@@ -432,11 +432,13 @@ TEST_F(WindowTest, PanelsShowTheRobotAndTheOwnerFromTheHostAndTheServices) {
   }
   EXPECT_TRUE(robotAvatar);
   EXPECT_TRUE(ownerAvatar);
-  // The pictures are decoded and shown.
+  // The pictures are decoded and shown (panels.png: the first page as a person sees it).
   for (const char* box : {"图片框26", "图片框27"}) {
     const QPixmap shown = c<QLabel>(box)->pixmap();
     EXPECT_FALSE(shown.isNull()) << box;
   }
+  QDir().mkpath(q(IR_SCREENSHOT_DIR));
+  EXPECT_TRUE(window->grab().save(q(IR_SCREENSHOT_DIR) + QStringLiteral("/panels.png")));
   const auto nickCalls = host_->callsTo("Api_GetNick");
   ASSERT_EQ(nickCalls.size(), 1u);
   EXPECT_EQ(nickCalls[0].args, (std::vector<std::string>{"10000", "20000"}));
