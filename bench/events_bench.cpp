@@ -201,49 +201,35 @@ void writeClaimRegister(long entries) {
   config::writeWholeFile(config::RecordsPath("20002", gbk("每日领取.ini")), reg);
 }
 
-// The first event after the process starts reads each records file whole (and indexes a large
-// one); the benchmarks measure the events after it.
-void joinOnce(events::HostEvent& e, long& next) {
-  e.passiveQQ = std::to_string(next++);
-  events::dispatchEvent(e);
-}
-
-void BM_Join(benchmark::State& state) {
+// New members arriving one per iteration, of `kind`, invited by `inviter` (or by nobody). The
+// first event after the process starts reads each records file whole (and indexes a large one):
+// the benchmark measures the events after it.
+void runJoins(benchmark::State& state, int kind, const std::string& inviter) {
   Installation install;
   if (!install.ok()) return state.SkipWithError("no temporary folder");
   LoopbackServices services;
   wireOrders(services);
   writeJoinRecords(state.range(0));
   events::HostEvent e = groupMessage({});
-  e.kind = 212;
+  e.kind = kind;
+  e.activeQQ = inviter;
   long next = 900000000;
-  joinOnce(e, next);
+  e.passiveQQ = std::to_string(next++);
+  events::dispatchEvent(e);
   for (auto _ : state) {
     e.passiveQQ = std::to_string(next++);
     events::dispatchEvent(e);
   }
   if (install.sent() != static_cast<long>(state.iterations()) + 1) state.SkipWithError("not answered once per join");
 }
+
+void BM_Join(benchmark::State& state) { runJoins(state, 212, groupMessage({}).activeQQ); }
 BENCHMARK(BM_Join)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An invitation by a member recorded halfway through the files: his statistics change in the
-// middle of the file, so that file is replaced whole while the join record is appended.
+// middle of the file, so that file is replaced whole while the join record is patched.
 void BM_InvitedJoin(benchmark::State& state) {
-  Installation install;
-  if (!install.ok()) return state.SkipWithError("no temporary folder");
-  LoopbackServices services;
-  wireOrders(services);
-  writeJoinRecords(state.range(0));
-  events::HostEvent e = groupMessage({});
-  e.kind = 219;
-  e.activeQQ = std::to_string(100000000 + state.range(0) / 2);
-  long next = 900000000;
-  joinOnce(e, next);
-  for (auto _ : state) {
-    e.passiveQQ = std::to_string(next++);
-    events::dispatchEvent(e);
-  }
-  if (install.sent() != static_cast<long>(state.iterations()) + 1) state.SkipWithError("not answered once per join");
+  runJoins(state, 219, std::to_string(100000000 + state.range(0) / 2));
 }
 BENCHMARK(BM_InvitedJoin)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

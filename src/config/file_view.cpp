@@ -6,25 +6,10 @@
 #include <unistd.h>
 
 #include "config/ini_cache.h"
+#include "config/ini_text.h"
 #include "config/tail_patch.h"
 
 namespace config::ini {
-
-namespace {
-
-bool preadAll(int fd, char* out, std::size_t size, std::size_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    size -= static_cast<std::size_t>(n);
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 FileView::FileView(const std::string& path, bool sparse, bool writer) : path_(path) {
   const long long readAt = realtimeNow();
@@ -95,7 +80,7 @@ bool FileView::load(std::size_t begin, std::size_t end) {
   const PatchReadGuard guard(path_);
   struct stat st;
   if (::fstat(fd_, &st) != 0 || !(identityOf(st) == identityOf(opened_)) || guard.writes() != writes_) return false;
-  if (!preadAll(fd_, mapped_ + begin, end - begin, begin)) return false;
+  if (!readBytesAt(fd_, mapped_ + begin, end - begin, begin)) return false;
   loaded_.emplace_back(begin, end);
   return true;
 }

@@ -238,6 +238,18 @@ ReadStatus readFileBytes(const std::string& path, std::string& out, struct stat*
   return status;
 }
 
+bool readBytesAt(int fd, char* out, std::size_t size, std::size_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<std::size_t>(n);
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 FileBytes::~FileBytes() { release(); }
 
 void FileBytes::release() {

@@ -84,6 +84,9 @@ enum class ReadStatus { Ok, Missing, Failed };
 // before its bytes.
 ReadStatus readFileBytes(const std::string& path, std::string& out, struct stat* opened = nullptr);
 
+// Reads exactly `size` bytes at `at` of an open file; false on an error or an early end.
+bool readBytesAt(int fd, char* out, std::size_t size, std::size_t at);
+
 // A file's bytes as a transaction reads them: the buffer is not filled before the read, so reading
 // a records file of 10 MB costs one copy, not a fill and a copy.
 class FileBytes {

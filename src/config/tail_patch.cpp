@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "config/ini_cache.h"
+#include "config/ini_text.h"
 #include "config/section_index.h"
 #include "config/write_steps.h"
 
@@ -57,17 +58,6 @@ bool pwriteAll(int fd, std::string_view bytes, std::size_t at) {
   return true;
 }
 
-bool preadAll(int fd, char* out, std::size_t size, std::size_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    size -= static_cast<std::size_t>(n);
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void lockFile(int fd, int how) {
   while (::flock(fd, how) != 0 && errno == EINTR) {
@@ -116,7 +106,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 std::uint64_t writesCounted(int journal) {
   std::uint64_t count = 0;
-  return preadAll(journal, reinterpret_cast<char*>(&count), sizeof count, 0) ? count : 0;
+  return readBytesAt(journal, reinterpret_cast<char*>(&count), sizeof count, 0) ? count : 0;
 }
 
 // One more write of the file by one of our writers, counted before it can be seen. Not synced:
@@ -145,14 +135,14 @@ bool restoreTail(int file, std::size_t at, std::string_view oldTail) {
 // cleared. False when a record stays (its file could not be written back).
 bool recoverLocked(int journal, const std::string& path) {
   RecordHead head;
-  if (!preadAll(journal, reinterpret_cast<char*>(&head), sizeof head, kRecordAt) ||
+  if (!readBytesAt(journal, reinterpret_cast<char*>(&head), sizeof head, kRecordAt) ||
       std::memcmp(head.magic, kMagic, sizeof kMagic) != 0)
     return true;
   std::string tail;
   bool whole = head.tailSize <= kMaxPatchBytes && head.at + head.tailSize == head.oldSize;
   if (whole) {
     tail.resize(head.tailSize);
-    whole = preadAll(journal, tail.data(), tail.size(), kRecordAt + sizeof head) && recordSum(head, tail) == head.sum;
+    whole = readBytesAt(journal, tail.data(), tail.size(), kRecordAt + sizeof head) && recordSum(head, tail) == head.sum;
   }
   // A torn record was being written when its writer stopped: the file was not touched yet.
   if (whole) {
@@ -241,7 +231,7 @@ PatchReadGuard::PatchReadGuard(const std::string& path) {
   if (fd_ < 0) return;
   lockFile(fd_, LOCK_SH);
   char magic[sizeof kMagic];
-  if (preadAll(fd_, magic, sizeof magic, kRecordAt) && std::memcmp(magic, kMagic, sizeof kMagic) == 0) {
+  if (readBytesAt(fd_, magic, sizeof magic, kRecordAt) && std::memcmp(magic, kMagic, sizeof kMagic) == 0) {
     // A writer died half-way: its old tail goes back before anyone reads the file.
     lockFile(fd_, LOCK_UN);
     lockFile(fd_, LOCK_EX);

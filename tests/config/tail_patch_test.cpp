@@ -46,6 +46,25 @@ struct FaultGuard {
 // The edits of one case, applied by a transaction.
 using Edits = std::function<void(IniTransaction&)>;
 
+// A writer of `edits` that is killed (its process ends at once) when it reaches `step`.
+void writerKilledAt(WriteStep step, const std::string& path, const Edits& edits) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    config::setWriteFault([&](WriteStep reached, const std::string&) {
+      if (reached == step) ::_exit(0);
+      return 0;
+    });
+    IniTransaction t(path);
+    edits(t);
+    t.commit();
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer did not reach the step";
+}
+
 }  // namespace
 
 // Each case gives the same bytes as a whole replace (an unsynced commit always replaces); the
@@ -123,22 +142,10 @@ TEST(TailPatch, AWriterKilledAtAnyStepLeavesTheOldFile) {
     const std::string path = dir.file("r.ini");
     const std::string old = recordsText();
     putBytes(path, old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      config::setWriteFault([&](WriteStep step, const std::string&) {
-        if (step == dying) ::_exit(0);
-        return 0;
-      });
-      IniTransaction t(path);
+    writerKilledAt(dying, path, [](IniTransaction& t) {
       t.write("m10000", "joined", "20002");
       t.write("m9999", "up", "written by a writer that dies");
-      t.commit();
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
     EXPECT_EQ(config::readIniValue(path, "m9999", "up"), "none");
     EXPECT_EQ(fileBytes(path), old);
     IniTransaction t(path);
@@ -156,20 +163,7 @@ TEST(TailPatch, ARecordNeverHarmsAnotherFile) {
   const std::string old = recordsText();
   putBytes(path, old);
   // A writer killed after its journal record and its new tail: the journal holds a whole record.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    config::setWriteFault([](WriteStep step, const std::string&) {
-      if (step == WriteStep::ClearJournal) ::_exit(0);
-      return 0;
-    });
-    IniTransaction t(path);
-    t.write("m10000", "joined", "20002");
-    t.commit();
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  writerKilledAt(WriteStep::ClearJournal, path, [](IniTransaction& t) { t.write("m10000", "joined", "20002"); });
   const std::string record = fileBytes(journalOf(dir, "r.ini"));
   ASSERT_GT(record.size(), 8u);
 
