@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -331,6 +332,48 @@ TEST_F(ServeTest, ShutdownFinishesTheEventsInHand) {
   const std::string o = out();
   EXPECT_LT(o.find("stopping"), o.find("destroyed (0)")) << o;
   EXPECT_LT(o.find("destroyed (0)"), o.find("irhost serve: stopped")) << o;
+}
+
+// A burst far beyond the event queue, with keyword messages mixed in: each reply waits for its
+// echo, which comes on the same connection behind events not read yet. Every reply goes out, no
+// call waits out its timeout, and each group's replies keep the order of its messages.
+TEST_F(ServeTest, ABurstBeyondTheQueueLeavesNoReplyUnread) {
+  constexpr int kGroups = 4, kEvents = 5000;
+  const char* keywords[] = {"甲", "乙", "丙"};
+  std::vector<std::string> lines = {setting("软件参数", "是否所有群使用默认配置", "假", "核心配置.ini")};
+  for (int g = 0; g < kGroups; ++g)
+    lines.push_back(setting("关键词回复", "词库", "甲---回甲[换行]乙---回乙[换行]丙---回丙",
+                            std::to_string(20002 + g) + "/机器人参数.ini"));
+  configure(lines);
+  const auto port = start({"--listen", "127.0.0.1:0", "--pace", "0", "--quiet"});
+  ASSERT_NE(port, 0) << out() << err();
+  OneBotStandin s;
+  ASSERT_EQ(s.connect(port, {}), 101);
+  s.answer("send_group_msg", {{"message_id", 1}});
+
+  // Every third message of a group is a keyword, going round 甲 乙 丙; the groups take turns.
+  std::map<long long, std::string> expected;
+  std::size_t replies = 0;
+  for (int n = 0; n < kEvents; ++n) {
+    const long long group = 20002 + n % kGroups;
+    const int m = n / kGroups;  // the message's place in its group
+    std::string t = "大家好，今天天气不错 " + std::to_string(n);
+    if (m % 3 == 0) {
+      t = keywords[(m / 3) % 3];
+      expected[group] += "回" + t;
+      ++replies;
+    }
+    s.sendRaw(OneBotStandin::groupMessage("10001", group, 30000 + n % 50, 1000 + n,
+                                          json::array({{{"type", "text"}, {"data", {{"text", t}}}}})).dump());
+  }
+  // The hang guard: a stalled connection costs 10 s per waiting call.
+  ASSERT_TRUE(waitNamed(s, "send_group_msg", replies, 60s)) << named(s, "send_group_msg").size() << " of " << replies;
+  std::map<long long, std::string> seen;
+  for (const auto& p : named(s, "send_group_msg")) seen[p["group_id"].get<long long>()] += textOf(p["message"]);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(s.actions().size(), replies);
+  EXPECT_EQ(stop(), 0) << err();
+  EXPECT_EQ(out().find("no answer in"), std::string::npos) << out();
 }
 
 }  // namespace

@@ -33,7 +33,11 @@ struct OneBotBridge::Link {
   std::string robot;  // "" until the peer names it (forward links learn it from the first event)
   std::shared_ptr<Slot> slot;
   std::shared_ptr<onebot::ActionTable> table;
+  // Told to stop reading; whoever takes the pause back (exchange to false) resumes the link.
   std::atomic<bool> paused{false};
+  std::atomic<bool> roomAsked{false};     // a whenRoom call for this link is pending
+  std::atomic<std::size_t> held{0};       // bytes of this link's events in the queue
+  std::atomic<bool> overflowTold{false};  // the log line of a full overflow, once per link
 };
 
 namespace {
@@ -167,20 +171,58 @@ onebot::ReadControl OneBotBridge::onFrame(onebot::LinkId id, std::string frame) 
   }
   if (event.kind == 213 || event.kind == 214) requestFlags_.remember(event);
   const std::string key = event.robot + "|" + event.group;
-  const bool room = dispatcher_.post(key, [this, e = std::move(event)] {
+  // What a queued event holds: its texts, which its frame's length stands for, and the event itself.
+  const std::size_t bytes = frame.size() + sizeof(onebot::EventCall);
+  link->held += bytes;
+  const bool room = dispatcher_.post(key, [this, link, bytes, e = std::move(event)] {
+    struct Release {
+      Link& link;
+      std::size_t bytes;
+      ~Release() { link.held -= bytes; }
+    } release{*link, bytes};
     deliver(e);
     settle();
   });
   if (room) return onebot::ReadControl::Continue;
-  // Full. Replies to the calls that hold the workers come on this link: keep reading for them,
-  // within a hard ceiling.
-  if (link->table->waiting() > 0 && dispatcher_.queued() < 4 * options_.capacity) return onebot::ReadControl::Continue;
+  return holdBack(link);
+}
+
+// The queue is full. With no call of this link waiting, the link pauses until there is room. While
+// calls wait, their replies are due on this link behind events not read yet, and the workers that
+// would make room may be the ones waiting: reading goes on, the events beyond the queue wait in
+// it (in order, before anything read later), up to the overflow bound.
+onebot::ReadControl OneBotBridge::holdBack(const std::shared_ptr<Link>& link) {
+  // Paused first, calls counted second: a call that starts in between sees the pause and takes
+  // it back (readForReply), so no call's reply is left on a link nobody reads.
   link->paused = true;
-  dispatcher_.whenRoom([link] {
-    if (!link->paused.exchange(false)) return;
-    if (onebot::Transport* t = link->slot->get()) t->resume(link->id);
-  });
+  if (link->table->waiting() > 0 && overflowRoom(*link)) {
+    // Taken back already: the caller's resume comes after this pause.
+    if (!link->paused.exchange(false)) return onebot::ReadControl::Pause;
+    return onebot::ReadControl::Continue;
+  }
+  if (!link->roomAsked.exchange(true)) {
+    dispatcher_.whenRoom([link] {
+      link->roomAsked = false;
+      if (!link->paused.exchange(false)) return;
+      if (onebot::Transport* t = link->slot->get()) t->resume(link->id);
+    });
+  }
   return onebot::ReadControl::Pause;
+}
+
+// A call was sent on `link`: its reply comes on the link, so a link paused for a full queue is
+// read again, within the overflow bound.
+void OneBotBridge::readForReply(Link& link, onebot::Transport& transport) {
+  if (!link.paused || !overflowRoom(link)) return;
+  if (link.paused.exchange(false)) transport.resume(link.id);
+}
+
+bool OneBotBridge::overflowRoom(Link& link) {
+  if (link.held < options_.overflowBytes) return true;
+  if (!link.overflowTold.exchange(true))
+    logLine("! robot " + link.robot + ": " + std::to_string(options_.overflowBytes >> 20) +
+            " MiB of events held while calls wait for replies; not reading until the queue has room");
+  return false;
 }
 
 void OneBotBridge::deliver(const onebot::EventCall& e) {
@@ -247,10 +289,11 @@ ActionResult OneBotBridge::act(const std::string& robot, const char* action, jso
   if (!link) {
     r.message = "robot " + robot + " is not connected";
   } else {
-    r = link->table->call(action, std::move(params), [&link](std::string frame) {
+    r = link->table->call(action, std::move(params), [this, &link](std::string frame) {
       onebot::Transport* t = link->slot->get();
       if (!t) return false;
       t->send(link->id, std::move(frame));
+      readForReply(*link, *t);
       return true;
     });
   }

@@ -5,9 +5,14 @@
 // call a plug-in makes into a OneBot action on the link of the robot named, waiting for its reply.
 //
 // An action that fails, times out or finds no link makes its host function answer "" or 0 and
-// writes one line to the log. Sends to one group are paced. A frame that cannot be taken while the
-// queue is full pauses its link until there is room, except while calls of that link wait for
-// replies (they come on the same link): reading then goes on up to four times the capacity.
+// writes one line to the log. Sends to one group are paced.
+//
+// Reading is held back by the queue, not by the replies. An event that finds the queue full
+// pauses its link until there is room, except while calls of that link wait for replies: those
+// come on the same link, behind the events, and the workers that would empty the queue are the
+// ones waiting. Then reading goes on, the events beyond the queue wait in it in their order, and
+// a call made on a paused link starts it again. What a link holds that way is bounded by
+// `overflowBytes`; past it the link stays paused until the queue has room (one log line).
 #pragma once
 
 #include <atomic>
@@ -40,6 +45,7 @@ struct BridgeOptions {
   std::chrono::seconds duplicateWindow{60};       // member increases of the same member count once
   std::size_t workers = 4;
   std::size_t capacity = 256;                     // events queued before a link is paused
+  std::size_t overflowBytes = 64u << 20;          // events one link may hold while its calls wait
   bool quiet = false;                             // no line per event and per action
 };
 
@@ -97,6 +103,9 @@ class OneBotBridge : public hostapi::HostApi {
   void sendMessage(const std::string& robot, const std::string& group, const std::string& user,
                    nlohmann::json segments);
   onebot::ReadControl onFrame(onebot::LinkId id, std::string frame);
+  onebot::ReadControl holdBack(const std::shared_ptr<Link>& link);
+  void readForReply(Link& link, onebot::Transport& transport);
+  bool overflowRoom(Link& link);  // false (and one log line per link) when the link holds its bound
   void deliver(const onebot::EventCall& event);
   void settle();
 
