@@ -376,6 +376,24 @@ TEST_F(ServeTest, ABurstBeyondTheQueueLeavesNoReplyUnread) {
   EXPECT_EQ(out().find("no answer in"), std::string::npos) << out();
 }
 
+// With no text recognition service, the picture check logs an empty text: under --quiet that is no line.
+TEST_F(ServeTest, AnEmptyLogTextPrintsNothing) {
+  configure({setting("软件参数", "是否所有群使用默认配置", "假", "核心配置.ini"), setting("关键词回复", "词库", "群规---一、文明聊天")});
+  const auto port = start({"--listen", "127.0.0.1:0", "--pace", "0", "--quiet"});
+  ASSERT_NE(port, 0) << out() << err();
+  OneBotStandin s;
+  ASSERT_EQ(s.connect(port, {}), 101);
+  s.sendEvent(OneBotStandin::groupMessage(
+      "10001", 20002, 30003, 601,
+      json::array({{{"type", "image"}, {"data", {{"file", "a.image"}, {"url", "http://127.0.0.1:9/a.jpg"}}}}})));
+  // The marker: a keyword of the same group, handled after the picture.
+  s.sendEvent(OneBotStandin::groupMessage("10001", 20002, 30003, 602, json::array({{{"type", "text"}, {"data", {{"text", "群规"}}}}})));
+  ASSERT_TRUE(waitNamed(s, "send_group_msg", 1)) << out();
+  EXPECT_EQ(stop(), 0) << err();
+  const std::string o = out();
+  EXPECT_EQ(o.find("  log \n"), std::string::npos) << o;
+}
+
 }  // namespace
 
 namespace {

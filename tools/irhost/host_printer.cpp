@@ -50,7 +50,7 @@ std::string lineFor(const hostkit::HostCall& call, const std::string& answer) {
   if (f == "Api_WithdrawMsg")  // robot, group, number, id
     return "withdraw message " + show(2) + "/" + show(3) + " in group " + show(1);
   if (f == "Api_GetPicLink") return query("picture link of " + show(3));
-  if (f == "Api_OutPutLog") return "log " + showText(0);
+  if (f == "Api_OutPutLog") return "log " + show(0);
   if (f == "Api_GetQQList") return query("QQ list");
   if (f == "Api_GetGroupList") return query("group list of " + show(0));
   if (f == "Api_GetNick") return query("nick of " + show(1));
@@ -60,6 +60,8 @@ std::string lineFor(const hostkit::HostCall& call, const std::string& answer) {
 }  // namespace
 
 void HostPrinter::observe(const hostkit::HostCall& call, const std::string& answer) {
+  // A log of nothing (the picture check with no recognition service) shows nothing.
+  if (call.function == "Api_OutPutLog" && call.arg(0).empty()) return;
   const std::string line = lineFor(call, answer);
   std::lock_guard lock(mutex_);
   out_ << "  " << line << std::endl;

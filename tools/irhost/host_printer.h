@@ -1,5 +1,6 @@
 // HostPrinter: the observer through which irhost shows every host function a plug-in calls, as
-// one readable line each ("  send group 20002 → …", "  query level of 10001 → 25").
+// one readable line each ("  send group 20002 → …", "  query level of 10001 → 25"); a log of an
+// empty text shows nothing.
 #pragma once
 
 #include <iosfwd>

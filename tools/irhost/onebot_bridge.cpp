@@ -418,7 +418,7 @@ std::string OneBotBridge::GetPicLink(const std::string& robot, int32_t, const st
 
 void OneBotBridge::OutPutLog(const std::string& text) {
   // Shown by the printing observer when irhost is not quiet; the plug-in's log is shown anyway.
-  if (options_.quiet) logLine("  log " + shown(text));
+  if (options_.quiet && !text.empty()) logLine("  log " + shown(text));
 }
 
 std::string OneBotBridge::GetQQList() {
