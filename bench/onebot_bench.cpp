@@ -143,6 +143,9 @@ class Serve {
     return 0;
   }
 
+  // Whether the serve process's output so far holds `text`.
+  bool printed(const std::string& text) const { return slurp(dir_ / "out.txt").find(text) != std::string::npos; }
+
  private:
   fs::path dir_;
   pid_t pid_ = 0;
@@ -289,13 +292,12 @@ BENCHMARK(BM_QuietGroupMessages)->ArgName("groups")->Arg(1)->Arg(8)->MinTime(2.0
 // resident memory (VmRSS) and its peak (VmHWM) read after 100,000, 250,000, 500,000, 750,000 and
 // 1,000,000 of them. One message in 100 is the keyword (a reply goes out and its answer comes back
 // through the pending-call table), one in 50 carries a picture of its own (the picture table), the
-// rest are quiet. Batches of 1,000 end with one keyword message per group, so that when every
-// reply of a batch is out the batch has been handled. A batch stays below the 1,024 frames the
-// bridge reads ahead while a call waits for its reply (four times its queue of 256): a larger
-// burst leaves the replies behind unread events until the calls time out. Over a minute:
-// registered by --million only.
+// rest are quiet. Batches of 10,000 end with one keyword message per group, so that when every
+// reply of a batch is out the batch has been handled; a batch is far beyond the queue of 256, so
+// the replies come in while the bridge holds the events beyond it. Over a minute: registered by
+// --million only.
 void BM_MemoryOverAMillionEvents(benchmark::State& state) {
-  constexpr int kBatch = 1000;
+  constexpr int kBatch = 10000;
   constexpr int kEvents = 1000000;
   OneBotStandin s;
   if (s.connect(serve->port(), {}) != 101) return state.SkipWithError("no connection to irhost serve");
@@ -308,7 +310,9 @@ void BM_MemoryOverAMillionEvents(benchmark::State& state) {
   const double cpu0 = serve->cpuSeconds();
   for (auto _ : state) {
     std::size_t next = 0;
+    double slowest = 0;
     for (long long sent = 0; sent < kEvents; sent += kBatch) {
+      const auto batchStart = std::chrono::steady_clock::now();
       for (int k = 0; k < kBatch; ++k) {
         const long long n = sent + k;
         const long long user = 30000 + (n * 7919) % 50000;
@@ -333,6 +337,7 @@ void BM_MemoryOverAMillionEvents(benchmark::State& state) {
         }
       }
       if (!s.waitForActions(expected, 60s)) return state.SkipWithError("a batch not answered within 60 s");
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - batchStart).count());
       const long long done = sent + kBatch;
       if (next < samples.size() && done == samples[next]) {
         const double rss = serve->memoryMiB(), hwm = serve->memoryMiB("VmHWM");
@@ -343,6 +348,7 @@ void BM_MemoryOverAMillionEvents(benchmark::State& state) {
         ++next;
       }
     }
+    state.counters["slowest_batch_s"] = slowest;
   }
   state.SetItemsProcessed(kEvents);
   state.counters["rss_MiB_before"] = before;
@@ -352,6 +358,7 @@ void BM_MemoryOverAMillionEvents(benchmark::State& state) {
   if (all.size() != expected) return state.SkipWithError("not one send per keyword message");
   for (const auto& a : all)
     if (a["action"] != "send_group_msg") return state.SkipWithError("an action other than a send");
+  if (serve->printed("no answer in")) return state.SkipWithError("a call waited out its timeout");
 }
 
 }  // namespace
