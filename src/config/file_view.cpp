@@ -11,7 +11,7 @@
 
 namespace config::ini {
 
-FileView::FileView(const std::string& path, bool sparse, bool writer) : path_(path) {
+FileView::FileView(const std::string& path, bool sparse) : path_(path) {
   const long long readAt = realtimeNow();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -26,9 +26,13 @@ FileView::FileView(const std::string& path, bool sparse, bool writer) : path_(pa
     size_ = small_.view().size();
     return;
   }
-  if (writer) makeTailJournal(path);
   // Under the journal's shared lock no patch runs: the count, the status and what is read agree.
   const PatchReadGuard guard(path);
+  if (guard.failed()) {
+    ::close(fd);
+    status_ = ReadStatus::Failed;
+    return;
+  }
   const std::optional<std::uint64_t> writes = guard.writes();
   if (sparse && ::fstat(fd, &st) == 0 && lookupSection(path, st, writes, {}).known) {
     // Untouched pages of an anonymous mapping cost nothing: only what is loaded is read.
@@ -46,7 +50,7 @@ FileView::FileView(const std::string& path, bool sparse, bool writer) : path_(pa
     }
   }
   ::close(fd);
-  status_ = readFileBytes(path, small_, &opened_);
+  status_ = readFileBytes(path, small_, &opened_, true);
   data_ = small_.view().data();
   size_ = small_.view().size();
   if (status_ == ReadStatus::Ok) indexFile(path, opened_, readAt, data(), writes);
@@ -79,7 +83,7 @@ bool FileView::load(std::size_t begin, std::size_t end) {
     if (from <= begin && end <= to) return true;
   const PatchReadGuard guard(path_);
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || !(identityOf(st) == identityOf(opened_)) || guard.writes() != writes_) return false;
+  if (guard.failed() || ::fstat(fd_, &st) != 0 || !(identityOf(st) == identityOf(opened_)) || guard.writes() != writes_) return false;
   if (!readBytesAt(fd_, mapped_ + begin, end - begin, begin)) return false;
   loaded_.emplace_back(begin, end);
   return true;

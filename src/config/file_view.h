@@ -20,9 +20,8 @@ namespace config::ini {
 
 class FileView {
  public:
-  // `sparse`: false to read the file whole whatever its size. `writer`: a large file without a
-  // journal gets one, so that an index made now can be proven current at the next transaction.
-  FileView(const std::string& path, bool sparse, bool writer);
+  // `sparse`: false to read the file whole whatever its size.
+  FileView(const std::string& path, bool sparse);
   ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;

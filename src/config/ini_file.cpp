@@ -170,7 +170,8 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
   bool ok = !ini::injectedFault(WriteStep::Write, target) && writeAll(fd, pieces) &&
             (!syncs || (!ini::injectedFault(WriteStep::Sync, target) && ::fsync(fd) == 0));
   ok = (::close(fd) == 0) && ok;
-  if (ok && existed) ini::retireTailJournal(target, static_cast<std::size_t>(old.st_size) >= ini::kPatchFilesFrom);
+  // A file made anew may reuse the inode number of one that had a journal: its record is retired too.
+  if (ok) ok = ini::retireTailJournal(target, existed && static_cast<std::size_t>(old.st_size) >= ini::kPatchFilesFrom);
   if (ok) ok = !ini::injectedFault(WriteStep::Rename, target) && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   ini::forgetFile(target);
@@ -218,9 +219,9 @@ std::optional<std::string> valueIn(std::string_view data, const std::optional<in
 std::optional<std::string> findLargeIniValue(const std::string& path, std::string_view section, std::string_view key) {
   const std::string name = ini::storedName(section);
   std::optional<ini::SectionSpan> span;
-  ini::FileView view(path, true, false);
+  ini::FileView view(path, true);
   if (view.findSection(name, span)) return valueIn(view.data(), span, key);
-  ini::FileView whole(path, false, false);
+  ini::FileView whole(path, false);
   whole.findSection(name, span);
   return valueIn(whole.data(), span, key);
 }

@@ -200,6 +200,7 @@ ReadStatus readWith(const std::string& path, struct stat* opened, std::size_t& d
   if (!guarded && static_cast<std::size_t>(st.st_size) >= kPatchFilesFrom) {
     ::close(fd);
     const PatchReadGuard guard(path);
+    if (guard.failed()) return ReadStatus::Failed;
     return readWith(path, opened, done, room, true);
   }
   if (opened) *opened = st;
@@ -269,13 +270,16 @@ char* FileBytes::reserve(std::size_t capacity) {
   return data_;
 }
 
-ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened) {
+ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened, bool guarded) {
   out.release();
   std::size_t done = 0;
-  const ReadStatus status = readWith(path, opened, done, [&](std::size_t capacity) {
-    out.size_ = done;
-    return out.reserve(capacity);
-  });
+  const ReadStatus status = readWith(
+      path, opened, done,
+      [&](std::size_t capacity) {
+        out.size_ = done;
+        return out.reserve(capacity);
+      },
+      guarded);
   if (status == ReadStatus::Ok) {
     out.size_ = done;
   } else {

@@ -98,7 +98,7 @@ class FileBytes {
   std::string_view view() const { return {data_, size_}; }
 
  private:
-  friend ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened);
+  friend ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened, bool guarded);
   // Room for `capacity` bytes, keeping the first size_; nullptr when no memory could be had.
   char* reserve(std::size_t capacity);
   void release();
@@ -106,7 +106,8 @@ class FileBytes {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
-ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened = nullptr);
+// `guarded`: the caller holds the file's journal lock already (tail_patch.h).
+ReadStatus readFileBytes(const std::string& path, FileBytes& out, struct stat* opened = nullptr, bool guarded = false);
 
 // ---- template definitions
 

@@ -53,7 +53,7 @@ struct IniTransaction::State {
   std::vector<std::array<std::string, 3>> writes;
 
   void open(bool sparse) {
-    view = std::make_unique<ini::FileView>(path, sparse, true);
+    view = std::make_unique<ini::FileView>(path, sparse);
     data = view->data();
   }
 
@@ -268,7 +268,7 @@ bool IniTransaction::commit(Sync sync) {
     }
     const bool written = writeFilePieces(st.path, out.pieces, sync);
     if (written && size >= ini::kPatchFilesFrom)
-      ini::noteOwnReplace(st.path, st.view->opened(), out.shifts, out.added, newSize - out.added.size());
+      ini::noteOwnReplace(st.path, st.view->opened(), newSize, out.shifts, out.added, newSize - out.added.size());
     return written;
   }
 }

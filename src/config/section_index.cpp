@@ -124,14 +124,14 @@ void noteOwnPatch(const std::string& path, const struct stat& before, const stru
   index.provenWrites = writes;
 }
 
-void noteOwnReplace(const std::string& path, const struct stat& before, const std::vector<Shift>& shifts,
-                    std::string_view added, std::size_t addedAt) {
+void noteOwnReplace(const std::string& path, const struct stat& before, std::size_t newSize,
+                    const std::vector<Shift>& shifts, std::string_view added, std::size_t addedAt) {
   // The count and the file now: our replace counted one write before its rename, so one more than
   // the index knew means no other writer of ours has come between.
   const PatchReadGuard guard(path);
   const std::optional<std::uint64_t> writes = guard.writes();
   struct stat now;
-  const bool seen = writes && ::stat(path.c_str(), &now) == 0;
+  const bool seen = writes && ::stat(path.c_str(), &now) == 0 && static_cast<std::size_t>(now.st_size) == newSize;
   std::lock_guard<std::mutex> lock(indexMutex);
   const auto it = indexes().find(path);
   if (it == indexes().end()) return;

@@ -49,15 +49,16 @@ void indexFile(const std::string& path, const struct stat& st, long long readAt,
 void noteOwnPatch(const std::string& path, const struct stat& before, const struct stat& after, std::uint64_t writes,
                   std::size_t at, std::string_view oldTail, std::string_view newTail);
 
-// After this process's replace of the file (`before` its status when it was read): the headers
+// After this process's replace of the file (`before` its status when it was read, `newSize` the
+// size written): the headers
 // move by the edits' growth (`shifts`: where an edit began in the old bytes and how much longer
 // it made them, in order), and the sections of `added`, written at `addedAt`, join them.
 struct Shift {
   std::size_t at;
   long long growth;
 };
-void noteOwnReplace(const std::string& path, const struct stat& before, const std::vector<Shift>& shifts,
-                    std::string_view added, std::size_t addedAt);
+void noteOwnReplace(const std::string& path, const struct stat& before, std::size_t newSize,
+                    const std::vector<Shift>& shifts, std::string_view added, std::size_t addedAt);
 
 void forgetIndex(const std::string& path);
 

@@ -8,8 +8,11 @@
 // the journal is cleared. Whoever next uses the file and finds a record in the journal (a writer
 // that died half-way, a power loss) puts the old bytes back first, so the file is the old one, as
 // a replace that never reached its rename would have left it; a record torn while it was written
-// is ignored (the file was not touched yet). A reader of a large file takes the journal's lock
-// shared for the time of its read and a patch holds it exclusively, so no reader sees a tail half
+// is ignored (the file was not touched yet), a patch whose new tail is whole in the file is kept
+// (its writer stopped after syncing it), and a record is only applied to the file it was made for
+// (same inode and generation, same bytes before the patch, a size the patch could have left). A
+// reader of a large file takes the journal's lock shared for the time of its read (making the
+// journal at the first read) and a patch holds it exclusively, so no reader sees a tail half
 // written. A replace of a file that has a journal first syncs the journal cleared, so no power
 // loss can bring back a record of an older patch over the new file.
 #pragma once
@@ -49,6 +52,10 @@ class PatchReadGuard {
   PatchReadGuard(const PatchReadGuard&) = delete;
   PatchReadGuard& operator=(const PatchReadGuard&) = delete;
 
+  // True when a writer's record could not be settled (the file cannot be written back): the
+  // file may be half patched, and its readers fail.
+  bool failed() const { return failed_; }
+
   // How many times our writers have patched or replaced the file since its journal was made;
   // nullopt when it has none. Counted before each write shows, so an unchanged count proves that
   // none of our writers has written the file in between.
@@ -56,13 +63,12 @@ class PatchReadGuard {
 
  private:
   int fd_ = -1;
+  bool failed_ = false;
 };
 
-// Gives a large file a journal when it has none, so that its writes are counted from now on.
-void makeTailJournal(const std::string& path);
-
 // Before a file is replaced: its journal cleared on disk and the replace counted. `make`: a
-// large file gets a journal when it has none, so that its writes are counted from now on.
-void retireTailJournal(const std::string& path, bool make);
+// large file gets a journal when it has none, so that its writes are counted from now on. False
+// when a record could not be cleared (the replace must not go ahead).
+bool retireTailJournal(const std::string& path, bool make);
 
 }  // namespace config::ini

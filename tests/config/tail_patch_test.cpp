@@ -3,12 +3,15 @@
 #include "config/tail_patch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -104,7 +107,7 @@ TEST(TailPatch, WritesTheBytesAReplaceWrites) {
       c.edits(t);
       ASSERT_TRUE(t.commit(Sync::Unsynced));
     }
-    EXPECT_EQ(fileBytes(patched), fileBytes(replaced));
+    EXPECT_TRUE(fileBytes(patched) == fileBytes(replaced));
     EXPECT_EQ(inodeOf(patched) == before, c.patched);
   }
 }
@@ -124,7 +127,7 @@ TEST(TailPatch, AFailedStepLeavesTheOldFile) {
       t.write("m10000", "joined", "20002");
       EXPECT_FALSE(t.commit());
     }
-    EXPECT_EQ(fileBytes(path), old);
+    EXPECT_TRUE(fileBytes(path) == old);
     EXPECT_EQ(config::readIniValue(path, "m10000", "joined", "none"), "none");
     IniTransaction t(path);
     t.write("m10000", "joined", "20002");
@@ -133,54 +136,98 @@ TEST(TailPatch, AFailedStepLeavesTheOldFile) {
   }
 }
 
-// A writer killed before each step (its process ends there): the next reader finds the old file,
-// and the next writer builds on it.
-TEST(TailPatch, AWriterKilledAtAnyStepLeavesTheOldFile) {
-  for (WriteStep dying : {WriteStep::Journal, WriteStep::Write, WriteStep::Sync, WriteStep::ClearJournal}) {
-    SCOPED_TRACE(static_cast<int>(dying));
+// A writer killed before each step (its process ends there): the next reader finds the old file
+// while the new tail was not all written, the new one once it was, never a mix; the next writer
+// builds on what it finds.
+TEST(TailPatch, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile) {
+  const std::string old = recordsText();
+  const std::string patched = old.substr(0, old.size() - std::string("none\r\n").size()) +
+                              "written by a writer that dies\r\n[m10000]\r\njoined=20002\r\n";
+  const struct {
+    WriteStep dying;
+    bool newFile;
+  } cases[] = {{WriteStep::Journal, false}, {WriteStep::Write, false}, {WriteStep::Sync, true}, {WriteStep::ClearJournal, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.dying));
     TempFolder dir;
     const std::string path = dir.file("r.ini");
-    const std::string old = recordsText();
     putBytes(path, old);
-    writerKilledAt(dying, path, [](IniTransaction& t) {
+    writerKilledAt(c.dying, path, [](IniTransaction& t) {
       t.write("m10000", "joined", "20002");
       t.write("m9999", "up", "written by a writer that dies");
     });
-    EXPECT_EQ(config::readIniValue(path, "m9999", "up"), "none");
-    EXPECT_EQ(fileBytes(path), old);
+    EXPECT_EQ(config::readIniValue(path, "m9999", "up"), c.newFile ? "written by a writer that dies" : "none");
+    EXPECT_TRUE(fileBytes(path) == (c.newFile ? patched : old));
     IniTransaction t(path);
-    t.write("m10000", "joined", "20002");
+    t.write("m10001", "joined", "20002");
     EXPECT_TRUE(t.commit());
-    EXPECT_EQ(fileBytes(path), old + "[m10000]\r\njoined=20002\r\n");
+    EXPECT_TRUE(fileBytes(path) == (c.newFile ? patched : old) + "[m10001]\r\njoined=20002\r\n");
   }
 }
 
-// A record that was torn while it was written is ignored (the file was not touched yet); a record
-// of a file since replaced is never put back over the new file.
+// A record is applied only to the file it was made for: a torn record is ignored; neither a file
+// written anew in its place (which may get the freed inode number) nor one copied over it in place
+// gets the old tail.
 TEST(TailPatch, ARecordNeverHarmsAnotherFile) {
   TempFolder dir;
-  const std::string path = dir.file("r.ini");
+  const std::string path = dir.file("r.ini"), journal = journalOf(dir, "r.ini");
   const std::string old = recordsText();
-  putBytes(path, old);
-  // A writer killed after its journal record and its new tail: the journal holds a whole record.
-  writerKilledAt(WriteStep::ClearJournal, path, [](IniTransaction& t) { t.write("m10000", "joined", "20002"); });
-  const std::string record = fileBytes(journalOf(dir, "r.ini"));
-  ASSERT_GT(record.size(), 8u);
+  const auto liveRecord = [&] {
+    putBytes(path, old);
+    // Killed after its record, before its new tail: the journal holds a whole record.
+    writerKilledAt(WriteStep::Write, path, [](IniTransaction& t) { t.write("m9999", "up", "x"); });
+    return fileBytes(journal);
+  };
 
-  // Torn: any byte of it changed.
-  std::string torn = record;
+  std::string torn = liveRecord();
   torn[torn.size() - 1] ^= 1;
-  putBytes(journalOf(dir, "r.ini"), torn);
-  const std::string patchedBytes = fileBytes(path);
-  EXPECT_EQ(config::readIniValue(path, "m10000", "joined"), "20002");
-  EXPECT_EQ(fileBytes(path), patchedBytes);
+  putBytes(journal, torn);
+  putBytes(path, old + "[later]\r\nk=v\r\n");  // the tail the record would put back is gone
+  EXPECT_EQ(config::readIniValue(path, "later", "k"), "v");
 
-  // The file replaced by another, then the whole record back (a power loss that lost the clear).
-  const std::string other = recordsText() + "[other]\r\nk=v\r\n";
+  // Removed and written anew, then the record back (a power loss that lost its clear).
+  const std::string record = liveRecord();
+  const std::string other = old + "[other]\r\nk=v\r\n";
+  std::filesystem::remove(path);
   ASSERT_TRUE(config::writeWholeFile(path, other));
-  putBytes(journalOf(dir, "r.ini"), record);
+  putBytes(journal, record);
   EXPECT_EQ(config::readIniValue(path, "other", "k"), "v");
-  EXPECT_EQ(fileBytes(path), other);
+  EXPECT_TRUE(fileBytes(path) == other);
+
+  // Copied over in place (same inode): other bytes before the patch.
+  putBytes(journal, liveRecord());
+  std::string copy = old;
+  copy.replace(copy.size() - 200, 6, "[copy]");
+  putBytes(path, copy);
+  config::readIniValue(path, "copy", "k");
+  EXPECT_TRUE(fileBytes(path) == copy);
+}
+
+// A record that cannot be settled (here: the file may not be written past 1000 bytes) makes
+// the file's readers fail instead of hanging or reading a half-restored file.
+TEST(TailPatch, AnUnsettledRecordFailsReadsWithoutHanging) {
+  TempFolder dir;
+  const std::string path = dir.file("r.ini");
+  putBytes(path, recordsText());
+  // A writer killed after its record: settling it writes the old tail back, past the limit below.
+  writerKilledAt(WriteStep::Write, path, [](IniTransaction& t) { t.write("m9999", "up", ""); });
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(30);  // a hang ends the child with SIGALRM
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool failed = config::readIniValue(path, "m9999", "joined", "fallback") == "fallback" &&
+                        config::readIniSections(path).empty();
+    ::_exit(failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  // With room again the record is settled and the file reads.
+  EXPECT_EQ(config::readIniValue(path, "m9999", "joined"), "20002");
 }
 
 // Readers of a file being patched see it before or after a patch, never in between.
