@@ -13,47 +13,45 @@ namespace config::ini {
 
 FileView::FileView(const std::string& path, bool sparse) : path_(path) {
   const long long readAt = realtimeNow();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    status_ = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
-    return;
-  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kPatchFilesFrom) {
-    ::close(fd);
-    status_ = readFileBytes(path, small_, &opened_);
-    data_ = small_.view().data();
-    size_ = small_.view().size();
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kPatchFilesFrom) {
+    readWhole(false);  // a small file, or one that is no file: the reader says which
     return;
   }
   // Under the journal's shared lock no patch runs: the count, the status and what is read agree.
   const PatchReadGuard guard(path);
   if (guard.failed()) {
-    ::close(fd);
     status_ = ReadStatus::Failed;
     return;
   }
   const std::optional<std::uint64_t> writes = guard.writes();
-  if (sparse && ::fstat(fd, &st) == 0 && lookupSection(path, st, writes, {}).known) {
-    // Untouched pages of an anonymous mapping cost nothing: only what is loaded is read.
-    void* room = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (room != MAP_FAILED) {
-      mapped_ = static_cast<char*>(room);
-      data_ = mapped_;
-      size_ = static_cast<std::size_t>(st.st_size);
-      opened_ = st;
-      writes_ = writes;
-      fd_ = fd;
-      status_ = ReadStatus::Ok;
-      return;
+  if (sparse) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && hasCurrentIndex(path, st, writes)) {
+      // Untouched pages of an anonymous mapping cost nothing: only what is loaded is read.
+      void* room = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (room != MAP_FAILED) {
+        mapped_ = static_cast<char*>(room);
+        data_ = mapped_;
+        size_ = static_cast<std::size_t>(st.st_size);
+        opened_ = st;
+        writes_ = writes;
+        fd_ = fd;
+        status_ = ReadStatus::Ok;
+        return;
+      }
     }
+    if (fd >= 0) ::close(fd);
   }
-  ::close(fd);
-  status_ = readFileBytes(path, small_, &opened_, true);
+  readWhole(true);
+  if (status_ == ReadStatus::Ok) indexFile(path, opened_, readAt, data(), writes);
+}
+
+void FileView::readWhole(bool guarded) {
+  status_ = readFileBytes(path_, small_, &opened_, guarded);
   data_ = small_.view().data();
   size_ = small_.view().size();
-  if (status_ == ReadStatus::Ok) indexFile(path, opened_, readAt, data(), writes);
 }
 
 FileView::~FileView() {

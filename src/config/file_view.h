@@ -40,11 +40,14 @@ class FileView {
   bool load(std::size_t begin, std::size_t end);
 
  private:
+  // The whole file into small_; `guarded`: the caller holds the journal's lock.
+  void readWhole(bool guarded);
+
   std::string path_;
   ReadStatus status_ = ReadStatus::Missing;
   struct stat opened_ {};
   std::optional<std::uint64_t> writes_;  // the journal's count when opened
-  FileBytes small_;                      // a small file's bytes
+  FileBytes small_;                      // the bytes of a file read whole
   char* mapped_ = nullptr;               // a sparse view's bytes: an anonymous mapping of the file's size
   const char* data_ = nullptr;
   std::size_t size_ = 0;

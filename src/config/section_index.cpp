@@ -13,7 +13,7 @@ namespace config::ini {
 
 namespace {
 
-// Bounded by sections, not files: a hundred thousand members take about 7 MB.
+// Bounded by sections, not files: a hundred thousand members take about 8.4 MB.
 constexpr std::size_t kMaxIndexedSections = 1000000;
 
 struct Index {
@@ -62,18 +62,30 @@ bool current(const Index& index, const struct stat& st, std::optional<std::uint6
   return index.provenByAge || (index.provenWrites && writes && *index.provenWrites == *writes);
 }
 
+// The file's index while it is current; a stale one is dropped. With indexMutex held.
+const Index* currentIndex(const std::string& path, const struct stat& st, std::optional<std::uint64_t> writes) {
+  const auto it = indexes().find(path);
+  if (it == indexes().end()) return nullptr;
+  if (!current(it->second, st, writes)) {
+    drop(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
 }  // namespace
+
+bool hasCurrentIndex(const std::string& path, const struct stat& st, std::optional<std::uint64_t> writes) {
+  std::lock_guard<std::mutex> lock(indexMutex);
+  return currentIndex(path, st, writes) != nullptr;
+}
 
 IndexAnswer lookupSection(const std::string& path, const struct stat& st, std::optional<std::uint64_t> writes,
                           std::string_view name) {
   std::lock_guard<std::mutex> lock(indexMutex);
-  const auto it = indexes().find(path);
-  if (it == indexes().end()) return {};
-  if (!current(it->second, st, writes)) {
-    drop(it);
-    return {};
-  }
-  const Index& index = it->second;
+  const Index* current = currentIndex(path, st, writes);
+  if (!current) return {};
+  const Index& index = *current;
   const auto size = static_cast<std::size_t>(st.st_size);
   IndexAnswer answer;
   answer.known = true;

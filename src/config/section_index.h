@@ -5,10 +5,10 @@
 // An index is used only while the file is provably the one indexed: the file's identity (device,
 // inode, size, modification and change times) is the indexed one, and either the index was built
 // from a read made after the file's stamp had aged past the clock step (the read cache's rule,
-// ini_cache.h), or it was brought up to date by this process's own patch and the file's journal
-// still counts the writes it counted then (tail_patch.h: every patch and replace by our writers
+// ini_cache.h), or it was brought up to date by this process's own patch or replace and the
+// file's journal still counts the writes it counted then (tail_patch.h: every patch and replace by our writers
 // counts one). The case neither proves: a program other than ours rewriting the file in place to
-// the very same size within the clock step of our own patch.
+// the very same size within the clock step of one of our writes.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,10 @@ struct IndexAnswer {
   std::optional<SectionPlace> place;   // when known: the first section of the name, if any
 };
 
+// Whether the file opened with status `st`, whose journal counts `writes`, has an index that is
+// provably current (one that is not is dropped).
+bool hasCurrentIndex(const std::string& path, const struct stat& st, std::optional<std::uint64_t> writes);
+
 // The section `name` (a stored name) of the file opened with status `st`; `writes` is what its
 // journal counts now (nullopt: it has none).
 IndexAnswer lookupSection(const std::string& path, const struct stat& st, std::optional<std::uint64_t> writes,
@@ -50,9 +54,9 @@ void noteOwnPatch(const std::string& path, const struct stat& before, const stru
                   std::size_t at, std::string_view oldTail, std::string_view newTail);
 
 // After this process's replace of the file (`before` its status when it was read, `newSize` the
-// size written): the headers
-// move by the edits' growth (`shifts`: where an edit began in the old bytes and how much longer
-// it made them, in order), and the sections of `added`, written at `addedAt`, join them.
+// size written): the headers move by the edits' growth (`shifts`: where an edit began in the old
+// bytes and how much longer it made them, in order), and the sections of `added`, written at
+// `addedAt`, join them.
 struct Shift {
   std::size_t at;
   long long growth;

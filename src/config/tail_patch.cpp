@@ -129,12 +129,6 @@ int openJournal(const std::string& path) {
   return fd;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 std::uint64_t writesCounted(int journal) {
   std::uint64_t count = 0;
   return readBytesAt(journal, reinterpret_cast<char*>(&count), sizeof count, 0) ? count : 0;
@@ -225,7 +219,7 @@ PatchResult patchFileTail(const std::string& path, const struct stat& read, std:
   if (!recoverLocked(journal.get(), path)) return PatchResult::Failed;
 
   struct stat now;
-  if (::fstat(file.get(), &now) != 0 || !sameFile(now, read)) return PatchResult::NotTried;
+  if (::fstat(file.get(), &now) != 0 || !(identityOf(now) == identityOf(read))) return PatchResult::NotTried;
   const std::optional<std::uint64_t> prefixSum = sumAt(file.get(), prefixStart(at), at - prefixStart(at));
   if (!prefixSum) return PatchResult::NotTried;
   const std::size_t slash = path.rfind('/');
