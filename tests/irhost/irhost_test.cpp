@@ -90,7 +90,7 @@ TEST_F(IrhostTest, SessionIsReplayedAndEveryHostCallShownAsOneLine) {
             "  query signature of 10001 → 热爱\\t生活\n"
             "  ban 10001 in group 20002 for 600 s\n"
             "  kick 10003 from group 20002\n"
-            "  withdraw message 7/77 in group 20002\n"
+            "  withdraw message no. 7 (id 77) in group 20002\n"
             "  query picture link of [IR:pic=a.jpg] → http://127.0.0.1/a.jpg\n"
             "  log level 25 sign 热爱\\t生活\n"
             "  query QQ list → 10000\n"
@@ -136,7 +136,7 @@ TEST_F(IrhostTest, EventsBeforeAMalformedLineHaveRun) {
   Outcome o = run("run s.session", "event\t212\t20002\t\t10003\nbogus\n");
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.out.find("> member joined (kind 212) group 20002 passive 10003\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("withdraw message 1/1000001 in group 20002"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("withdraw message no. 1 (id 1000001) in group 20002"), std::string::npos) << o.out;
 }
 
 TEST_F(IrhostTest, DemoRunsTheShippedSessionInAFreshInstallationEachTime) {
@@ -189,7 +189,7 @@ TEST_F(IrhostTest, DemoShowsThePluginsWholeJobAgainstTheStandIns) {
   const char* expected[] = {
       // a newcomer: welcome message, order, reply with the order's status
       "> member joined (kind 212) group 20002 passive 10003\n",
-      "  send private 10003 (from group 0) → 欢迎QQ号为10003的玩家小红加入20002。",
+      "  send private 10003 (no group given) → 欢迎QQ号为10003的玩家小红加入20002。",
       "  send group 20002 (type 212) → [IR:at=10003]\\r\\n[IR:pic=${AVATAR}/headimg_dl?dst_uin=10003&spec=100&img_type=jpg]"
       "\\r\\n10003(小红)感谢您加入本群\\r\\n特别奖励您100\\r\\n订单状态:已下单成功\\r\\n",
       "  web YILE ← POST /api/web/order.html api_user=demo&api_pwd=demo123&goodsid=101&number=100&uin=10003 → order "
@@ -211,12 +211,12 @@ TEST_F(IrhostTest, DemoShowsThePluginsWholeJobAgainstTheStandIns) {
       // a forbidden word typed
       "  ban 10005 in group 20002 for 2280 s\n"
       "  send group 20002 → [IR:at=10005]\\r\\n因为您发送了违禁词[代刷]\\r\\n为此禁言您38分钟\n"
-      "  withdraw message 7/1000007 in group 20002\n",
+      "  withdraw message no. 7 (id 1000007) in group 20002\n",
       // a forbidden word inside a picture, read by the recognition stand-in
       "  query picture link of [IR:pic={7A3F2C}.jpg] → ${PICTURES}/poster.jpg\n",
       "  ban 10006 in group 20002 for 2280 s\n"
       "  send group 20002 → [IR:at=10006]\\r\\n因为您的图片包含违禁词[代刷]\\r\\n为此禁言您38分钟\n"
-      "  withdraw message 8/1000008 in group 20002\n",
+      "  withdraw message no. 8 (id 1000008) in group 20002\n",
       "  web PICTURES ← GET /poster.jpg\n",
       // join requests
       "  answer request of 10007 to group 20002: approve\n",

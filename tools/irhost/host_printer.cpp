@@ -21,7 +21,9 @@ std::string lineFor(const hostkit::HostCall& call, const std::string& answer) {
     const std::string type = call.arg(1);
     std::string where;
     if (type == "1") {
-      where = "private " + show(3) + (call.arg(2).empty() ? "" : " (from group " + show(2) + ")");
+      // "0": no group named (a host may then use the group of the event being handled).
+      const std::string& group = call.arg(2);
+      where = "private " + show(3) + (group.empty() ? "" : group == "0" ? " (no group given)" : " (from group " + show(2) + ")");
     } else if (type == "2") {
       where = "group " + show(2);
     } else {
@@ -48,7 +50,7 @@ std::string lineFor(const hostkit::HostCall& call, const std::string& answer) {
   if (f == "Api_KickGroupMBR")  // robot, group, qq, block
     return "kick " + show(2) + " from group " + show(1) + (call.arg(3) != "0" ? " and refuse him for good" : "");
   if (f == "Api_WithdrawMsg")  // robot, group, number, id
-    return "withdraw message " + show(2) + "/" + show(3) + " in group " + show(1);
+    return "withdraw message no. " + show(2) + " (id " + show(3) + ") in group " + show(1);
   if (f == "Api_GetPicLink") return query("picture link of " + show(3));
   if (f == "Api_OutPutLog") return "log " + show(0);
   if (f == "Api_GetQQList") return query("QQ list");

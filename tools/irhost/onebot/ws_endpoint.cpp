@@ -40,6 +40,7 @@ void Session::read() {
     if (ec) {
       self->finish(ec == websocket::error::message_too_big ? "frame over the size limit"
                    : ec == websocket::error::closed        ? "closed by the peer"
+                   : ec == net::error::eof                 ? "the peer cut the connection without closing it"
                                                            : ec.message());
       self->cut();
       return;
